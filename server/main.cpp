@@ -1,0 +1,222 @@
+// zimbrel-server: the workspace server, and its administration commands.
+#include "AdminCommand.h"
+#include "ApiServer.h"
+#include "Credentials.h"
+#include "Database.h"
+#include "DiskBlobStore.h"
+#include "Store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+constexpr int defaultPort = 8787;
+
+ApiServer *s_server = nullptr;
+
+void onSignal(int)
+{
+    if (s_server)
+        s_server->stop();
+}
+
+const char *const help = R"(Usage: zimbrel-server [options] [command]
+
+Serves the Zimbrel workspace API at http://HOST:PORT/api/v1/ (the default
+command), or runs one administration command and exits.
+
+Options:
+  --data-dir DIR       data folder (default $XDG_DATA_HOME/zimbrel-server)
+  --database LOCATION  SQLite file or postgresql://user:password@host:port/db
+                       (default DIR/zimbrel.sqlite; also $ZIMBREL_DB)
+  --listen HOST        address to bind (default 127.0.0.1)
+  --port N             port (default 8787; 0 picks a free one)
+  --sign-in-limit N    failed sign-ins per account in 15 minutes before
+                       further attempts wait (default 10)
+  --screenshots-per-minute N
+                       uploads a member may make in a minute (default 6)
+  --tls-cert FILE --tls-key FILE
+                       serve HTTPS with this PEM certificate and key
+  --behind-proxy       allow a non-loopback address: a reverse proxy in front
+                       must provide TLS
+
+Commands:
+  serve
+  member add EMAIL [--name NAME] [--admin] [--time-zone ZONE] [--password-stdin]
+  member list | member disable EMAIL | member enable EMAIL | member signout EMAIL
+  member zone EMAIL ZONE
+  password EMAIL [--password-stdin]
+  project add NAME
+  task add PROJECT_ID NAME
+  assign EMAIL PROJECT_ID
+  setting [screenshots on|off | screenshot_interval MINUTES | retention_days DAYS]
+  purge [--retention-days DAYS]
+)";
+
+QString takeOption(QStringList &args, const QString &name)
+{
+    const qsizetype i = args.indexOf(name);
+    if (i < 0 || i + 1 >= args.size())
+        return {};
+    const QString value = args.at(i + 1);
+    args.remove(i, 2);
+    return value;
+}
+
+bool isLoopback(const QString &host)
+{
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress a(host);
+    return !a.isNull() && a.isLoopback();
+}
+
+// The first start of a local server makes one admin with a random password
+// and one project, and prints how to sign in.
+void seed(Store &store, QTextStream &out)
+{
+    if (store.memberCount() > 0)
+        return;
+    QString user = qEnvironmentVariable("USER").toLower();
+    if (user.isEmpty() || user.contains(QLatin1Char('@')))
+        user = QStringLiteral("me");
+    const QString email = user + QStringLiteral("@localhost");
+    const QString password = Credentials::randomPassword();
+    const qint64 id = store.addMember(email, user, QStringLiteral("admin"), Credentials::hashPassword(password), QString());
+    store.assign(id, store.addProject(QStringLiteral("My work")));
+    out << "First start: sign in to Zimbrel with" << Qt::endl
+        << "  e-mail:   " << email << Qt::endl
+        << "  password: " << password << Qt::endl
+        << "This password is shown only once (change it with: zimbrel-server password " << email << ")." << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zimbrel-server"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QTextStream in(stdin);
+
+    QStringList args = app.arguments().mid(1);
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        out << help;
+        return 0;
+    }
+    if (!Credentials::init()) {
+        err << "zimbrel-server: cannot initialise libsodium" << Qt::endl;
+        return 1;
+    }
+    QString dataDir = takeOption(args, QStringLiteral("--data-dir"));
+    if (dataDir.isEmpty())
+        dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zimbrel-server");
+    QString location = takeOption(args, QStringLiteral("--database"));
+    if (location.isEmpty())
+        location = qEnvironmentVariable("ZIMBREL_DB");
+    if (location.isEmpty())
+        location = dataDir + QStringLiteral("/zimbrel.sqlite");
+    const QString host = takeOption(args, QStringLiteral("--listen"));
+    const QString portText = takeOption(args, QStringLiteral("--port"));
+    const QString signInLimit = takeOption(args, QStringLiteral("--sign-in-limit"));
+    const QString shotsPerMinute = takeOption(args, QStringLiteral("--screenshots-per-minute"));
+    const QString tlsCert = takeOption(args, QStringLiteral("--tls-cert"));
+    const QString tlsKey = takeOption(args, QStringLiteral("--tls-key"));
+    const bool behindProxy = args.removeAll(QStringLiteral("--behind-proxy")) > 0;
+    if (!QDir().mkpath(dataDir)) {
+        err << "zimbrel-server: cannot create the data folder " << dataDir << Qt::endl;
+        return 1;
+    }
+    QFile::setPermissions(dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    try {
+        Database db(location);
+        db.migrate();
+        Store store(db);
+        DiskBlobStore blobs(dataDir + QStringLiteral("/screenshots"));
+
+        const QString command = args.value(0, QStringLiteral("serve"));
+        if (AdminCommand::handles(command)) {
+            AdminCommand admin(store, blobs, out, err, in);
+            return admin.run(args);
+        }
+        if (command != QLatin1String("serve")) {
+            err << "zimbrel-server: unknown command " << command << " (see --help)" << Qt::endl;
+            return 2;
+        }
+        const QString bindHost = host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
+        const bool tls = !tlsCert.isEmpty() || !tlsKey.isEmpty();
+        if (tls && (tlsCert.isEmpty() || tlsKey.isEmpty())) {
+            err << "zimbrel-server: --tls-cert and --tls-key go together" << Qt::endl;
+            return 2;
+        }
+        if (!isLoopback(bindHost) && !behindProxy && !tls) {
+            err << "zimbrel-server: " << bindHost
+                << " is not a loopback address; the API would travel without TLS. Put a reverse proxy with TLS in front"
+                   " and add --behind-proxy, or give --tls-cert and --tls-key."
+                << Qt::endl;
+            return 2;
+        }
+        bool good = true;
+        const int port = portText.isEmpty() ? defaultPort : portText.toInt(&good);
+        if (!good || port < 0 || port > 65535) {
+            err << "zimbrel-server: the port " << portText << " is not valid" << Qt::endl;
+            return 2;
+        }
+        if (db.backend() == Database::Backend::sqlite && location == dataDir + QStringLiteral("/zimbrel.sqlite"))
+            seed(store, out);
+        ApiServer::Options options;
+        if (!signInLimit.isEmpty()) {
+            options.throttle.perAccount = signInLimit.toInt(&good);
+            if (!good || options.throttle.perAccount < 1) {
+                err << "zimbrel-server: the sign-in limit " << signInLimit << " is not valid" << Qt::endl;
+                return 2;
+            }
+        }
+        if (!shotsPerMinute.isEmpty()) {
+            options.screenshotsPerMinute = shotsPerMinute.toInt(&good);
+            if (!good || options.screenshotsPerMinute < 1) {
+                err << "zimbrel-server: --screenshots-per-minute " << shotsPerMinute << " is not valid" << Qt::endl;
+                return 2;
+            }
+        }
+        options.secureCookies = tls || behindProxy;
+        options.tlsCertificate = tlsCert;
+        options.tlsKey = tlsKey;
+        ApiServer server(store, blobs, options);
+        if (!server.isValid()) {
+            err << "zimbrel-server: cannot load the TLS certificate " << tlsCert << " and key " << tlsKey << Qt::endl;
+            return 1;
+        }
+        if (!server.bind(bindHost, port)) {
+            err << "zimbrel-server: cannot listen on " << bindHost << ":" << port
+                << " (is another server running there?)" << Qt::endl;
+            return 1;
+        }
+        s_server = &server;
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        const QString shown = bindHost.contains(QLatin1Char(':')) ? QLatin1Char('[') + bindHost + QLatin1Char(']') : bindHost;
+        out << "Database: " << db.describe() << Qt::endl
+            << "Listening on " << (tls ? "https" : "http") << "://" << shown << ":" << server.port() << "/api/v1/" << Qt::endl
+            << "Web pages at " << (tls ? "https" : "http") << "://" << shown << ":" << server.port() << "/web/" << Qt::endl;
+        server.run();
+        s_server = nullptr;
+        out << "Stopped." << Qt::endl;
+        return 0;
+    } catch (const StoreError &e) {
+        err << "zimbrel-server: database: " << e.what() << Qt::endl;
+        return 1;
+    } catch (const std::exception &e) {
+        err << "zimbrel-server: " << e.what() << Qt::endl;
+        return 1;
+    }
+}
